@@ -11,6 +11,7 @@
 #include "db/DbDb.h"
 #include "db/Dbstd.h"
 #include "db/Statement.h"
+#include "db/engine/postgres/PgConnInfo.h"
 #include "db/engine/postgres/PgEngine.h"
 #include "jobs/FullCheckJob.h"
 #include "util/OraStatus.h"
@@ -106,6 +107,27 @@ TEST(PgEngine, ARowLockedByAnotherSessionFailsTheStoreWithoutHanging) {
   FullCheckJob(bench.run);
   EXPECT_EQ(bench.db.Value("select PrvNam from Mvs510Prv"), "Neu, Name");
   zeldb::Pg_SetLockTimeoutForTest(nullptr);
+}
+
+// Messages name the database by its connection string; a password in it
+// must never reach a terminal or a log. Needs no server.
+TEST(PgConnInfo, ShownConnectStringLeavesOutEveryPassword) {
+  const struct {
+    const char* conninfo;
+    const char* shown;
+  } cases[] = {
+      {"host=/tmp/zpg dbname=zel", "host=/tmp/zpg dbname=zel"},
+      {"host=db password=s3cret dbname=zel", "host=db dbname=zel"},
+      {"password = 'a b\\' c' host=db", "host=db"},
+      {"host=db password=", "host=db"},
+      {"postgresql://db.local:5432/zel", "postgresql://db.local:5432/zel"},
+      {"postgresql://zel:s3cret@db.local/zel", "postgresql://zel@db.local/zel"},
+      {"postgres://zel:s3cret@db/zel?sslmode=require&password=x", "postgres://zel@db/zel?sslmode=require"},
+      {"postgresql:///zel?password=x&host=/tmp/zpg", "postgresql:///zel?host=/tmp/zpg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zeldb::Pg_ShownConnectString(c.conninfo), c.shown) << c.conninfo;
+  }
 }
 
 }  // namespace
